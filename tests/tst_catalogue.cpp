@@ -1,0 +1,322 @@
+#include "inventory/appstorelookup.h"
+#include "inventory/caskcatalogue.h"
+#include "inventory/endpoints.h"
+
+#include <QFile>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <optional>
+
+using inventory::CaskMap;
+using inventory::parseCaskCatalogue;
+using inventory::parseLookupResponse;
+
+using OptionalId = std::optional<qint64>;
+
+namespace {
+
+QByteArray testData(const char *name) {
+    QFile file(QStringLiteral(HAULWISE_TEST_DATA "/") + QLatin1StringView(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing test data: %s", qPrintable(file.fileName()));
+    return file.readAll();
+}
+
+CaskMap casks(std::initializer_list<std::pair<const char *, const char *>> entries) {
+    CaskMap map;
+    for (const auto &[name, token] : entries)
+        map.insert(QString::fromUtf8(name), QString::fromUtf8(token));
+    return map;
+}
+
+// One cask in the catalogue's shape, around the artifacts given as JSON text.
+QByteArray cask(const QByteArray &token, const QByteArray &artifacts) {
+    return R"({"token":)" + token + R"(,"name":["X"],"version":"1.0","artifacts":)" + artifacts +
+           R"(,"variations":{"sequoia":{"url":"https://example.com/x.dmg"}}})";
+}
+
+} // namespace
+
+namespace QTest {
+template <> char *toString(const OptionalId &id) {
+    return id ? QTest::toString(*id) : qstrdup("<absent>");
+}
+template <> char *toString(const CaskMap &map) {
+    QStringList entries;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        entries.append(QStringLiteral("%1 → %2").arg(it.key(), it.value()));
+    entries.sort();
+    return QTest::toString(u'{' + entries.join(QStringLiteral(", ")) + u'}');
+}
+} // namespace QTest
+
+class CatalogueTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // --- the cask catalogue -----------------------------------------------------------------------
+
+    void realCatalogueShape() {
+        // Real entries plus made ones: a renaming "app" artifact, a cask without token text, one whose
+        // artifacts hold text, a pkg-only cask, two casks for one bundle, and an upper-case non-ASCII name.
+        const CaskMap expected = casks({
+            {"0 a.d..app", "0-ad"},
+            {"chatterbox beta.app", "chatterbox"},
+            {"slack.app", "slack@beta"},
+            {"visual studio code.app", "visual-studio-code"},
+            {"zush.app", "zush"},
+            {"zxpinstaller.app", "zxpinstaller"},
+            {"zy player.app", "zy-player"},
+            {"\u00e4rger.app", "aerger"},
+        });
+        QCOMPARE(parseCaskCatalogue(testData("cask-catalogue.json")), expected);
+    }
+
+    void catalogueRules_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<CaskMap>("expected");
+
+        const QByteArray a = cask(R"("a")", R"([{"app":["A.app"],"target":"/Applications/A.app"}])");
+        const QByteArray b = cask(R"("b")", R"([{"app":["B.app"]}])");
+
+        QTest::newRow("no bytes") << QByteArray() << CaskMap();
+        QTest::newRow("not JSON") << QByteArray("<html><body>502 Bad Gateway</body></html>") << CaskMap();
+        QTest::newRow("truncated") << ("[" + a + "," + b).chopped(5) << CaskMap();
+        QTest::newRow("trailing text") << "[" + a + "] and more" << CaskMap();
+        QTest::newRow("invalid UTF-8") << cask(R"("a")", "[{\"app\":[\"A\xff.app\"]}]") << CaskMap();
+        QTest::newRow("top-level object") << a << CaskMap();
+        QTest::newRow("top-level text") << QByteArray(R"("A.app")") << CaskMap();
+        QTest::newRow("empty array") << QByteArray("[]") << CaskMap();
+        QTest::newRow("an element that is not an object") << "[" + a + ",1]" << CaskMap();
+        QTest::newRow("a null element") << "[null," + a + "]" << CaskMap();
+        QTest::newRow("an array element") << "[" + a + ",[]]" << CaskMap();
+        QTest::newRow("too deep") << "[" + a + "," + QByteArray(5000, '[') + QByteArray(5000, ']') + "]"
+                                  << CaskMap();
+
+        QTest::newRow("token a number")
+            << "[" + cask("7", R"([{"app":["N.app"]}])") + "," + b + "]" << casks({{"b.app", "b"}});
+        QTest::newRow("token null") << "[" + cask("null", R"([{"app":["N.app"]}])") + "," + b + "]"
+                                    << casks({{"b.app", "b"}});
+        QTest::newRow("token missing")
+            << "[" + QByteArray(R"({"artifacts":[{"app":["N.app"]}]})") + "," + b + "]"
+            << casks({{"b.app", "b"}});
+        QTest::newRow("artifacts missing")
+            << "[" + QByteArray(R"({"token":"n"})") + "," + b + "]" << casks({{"b.app", "b"}});
+        QTest::newRow("artifacts an object")
+            << "[" + cask(R"("n")", R"({"app":["N.app"]})") + "," + b + "]" << casks({{"b.app", "b"}});
+        QTest::newRow("artifacts holding text")
+            << "[" + cask(R"("n")", R"([{"app":["N.app"]},"N.app"])") + "," + b + "]"
+            << casks({{"b.app", "b"}});
+        QTest::newRow("artifacts holding null")
+            << "[" + cask(R"("n")", R"([null,{"app":["N.app"]}])") + "]" << CaskMap();
+        QTest::newRow("empty artifacts") << "[" + cask(R"("n")", "[]") + "]" << CaskMap();
+        QTest::newRow("pkg, uninstall and zap only")
+            << "[" +
+                   cask(R"("n")", R"([{"uninstall":[{"pkgutil":"com.n"}]},{"pkg":["N.pkg"]},)"
+                                  R"({"zap":[{"trash":"~/Library/N"}]}])") +
+                   "]"
+            << CaskMap();
+        QTest::newRow("app given as text") << "[" + cask(R"("n")", R"([{"app":"N.app"}])") + "]" << CaskMap();
+        QTest::newRow("app given as an object")
+            << "[" + cask(R"("n")", R"([{"app":{"N.app":true}}])") + "]" << CaskMap();
+        QTest::newRow("renaming element ignored")
+            << "[" + cask(R"("n")", R"([{"app":["Src.app",{"target":"Dst.app"}]}])") + "]"
+            << casks({{"src.app", "n"}});
+        QTest::newRow("non-text elements ignored")
+            << "[" + cask(R"("n")", R"([{"app":[1,"One.app",null,true,["X.app"],"Two.app"]}])") + "]"
+            << casks({{"one.app", "n"}, {"two.app", "n"}});
+        QTest::newRow("several app artifacts")
+            << "[" + cask(R"("n")", R"([{"app":["One.app"]},{"zap":[]},{"app":["Two.app"]}])") + "]"
+            << casks({{"one.app", "n"}, {"two.app", "n"}});
+        QTest::newRow("later cask wins") << "[" + cask(R"("first")", R"([{"app":["Same.app"]}])") + "," +
+                                                cask(R"("second")", R"([{"app":["same.APP"]}])") + "]"
+                                         << casks({{"same.app", "second"}});
+        QTest::newRow("a skipped later cask does not win")
+            << "[" + cask(R"("first")", R"([{"app":["Same.app"]}])") + "," +
+                   cask(R"("second")", R"([{"app":["Same.app"]},7])") + "]"
+            << casks({{"same.app", "first"}});
+        // Written without a raw string: moc misreads a backslash before a quote inside one.
+        QTest::newRow("escapes decoded")
+            << "[" + cask(R"("q\u0075ote")", "[{\"app\":[\"Quote \\\"It\\\" \\u00c9.app\"]}]") + "]"
+            << casks({{"quote \"it\" \u00e9.app", "quote"}});
+        QTest::newRow("full Unicode lower-casing")
+            << "[" + cask(R"("i")", R"([{"app":["\u0130STANBUL.app","\u00c6\u00d8\u00c5 \u03a3.APP"]}])") +
+                   "]"
+            << casks({{"i\u0307stanbul.app", "i"}, {"\u00e6\u00f8\u00e5 \u03c3.app", "i"}});
+        QTest::newRow("empty name") << "[" + cask(R"("e")", R"([{"app":[""]}])") + "]" << casks({{"", "e"}});
+        QTest::newRow("token kept verbatim") << "[" + cask(R"("Mixed@Case ")", R"([{"app":["M.app"]}])") + "]"
+                                             << casks({{"m.app", "Mixed@Case "}});
+    }
+    void catalogueRules() {
+        QFETCH(QByteArray, json);
+        QFETCH(CaskMap, expected);
+        QCOMPARE(parseCaskCatalogue(json), expected);
+    }
+
+    // --- the App Store lookup answer --------------------------------------------------------------
+
+    void lookupAnswers_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<OptionalId>("expected");
+
+        QTest::newRow("real shape") << testData("lookup-response.json") << OptionalId(803453959);
+        QTest::newRow("unknown id") << QByteArray(R"({"resultCount":0,"results":[]})") << OptionalId();
+        QTest::newRow("two results, first wins")
+            << QByteArray(R"({"resultCount":2,"results":[{"trackId":1},{"trackId":2}]})") << OptionalId(1);
+        QTest::newRow("first without trackId")
+            << QByteArray(R"({"results":[{"trackName":"A"},{"trackId":2}]})") << OptionalId();
+        QTest::newRow("trackId in quotes")
+            << QByteArray(R"({"results":[{"trackId":"803453959"}]})") << OptionalId();
+        QTest::newRow("trackId written as a whole decimal")
+            << QByteArray(R"({"results":[{"trackId":803453959.0}]})") << OptionalId(803453959);
+        QTest::newRow("trackId with an exponent")
+            << QByteArray(R"({"results":[{"trackId":8.03453959e8}]})") << OptionalId(803453959);
+        QTest::newRow("trackId a fraction") << QByteArray(R"({"results":[{"trackId":1.5}]})") << OptionalId();
+        QTest::newRow("trackId zero") << QByteArray(R"({"results":[{"trackId":0}]})") << OptionalId(0);
+        QTest::newRow("trackId negative") << QByteArray(R"({"results":[{"trackId":-7}]})") << OptionalId(-7);
+        QTest::newRow("trackId largest") << QByteArray(R"({"results":[{"trackId":9223372036854775807}]})")
+                                         << OptionalId(std::numeric_limits<qint64>::max());
+        QTest::newRow("trackId beyond 64 bits")
+            << QByteArray(R"({"results":[{"trackId":9223372036854775808}]})") << OptionalId();
+        QTest::newRow("trackId a huge decimal")
+            << QByteArray(R"({"results":[{"trackId":1e19}]})") << OptionalId();
+        QTest::newRow("trackId null") << QByteArray(R"({"results":[{"trackId":null}]})") << OptionalId();
+        QTest::newRow("trackId true") << QByteArray(R"({"results":[{"trackId":true}]})") << OptionalId();
+        QTest::newRow("a later result not an object")
+            << QByteArray(R"({"results":[{"trackId":1},"more"]})") << OptionalId();
+        QTest::newRow("results an object") << QByteArray(R"({"results":{"trackId":1}})") << OptionalId();
+        QTest::newRow("results missing") << QByteArray(R"({"resultCount":1,"trackId":1})") << OptionalId();
+        QTest::newRow("top-level array") << QByteArray(R"([{"results":[{"trackId":1}]}])") << OptionalId();
+        QTest::newRow("HTML error page")
+            << QByteArray("<!DOCTYPE html><html><body><h1>500 Internal Server Error</h1></body></html>")
+            << OptionalId();
+        QTest::newRow("no bytes") << QByteArray() << OptionalId();
+        QTest::newRow("truncated") << QByteArray(R"({"results":[{"trackId":1})") << OptionalId();
+    }
+    void lookupAnswers() {
+        QFETCH(QByteArray, json);
+        QFETCH(OptionalId, expected);
+        QCOMPARE(parseLookupResponse(json), expected);
+    }
+
+    // --- addresses --------------------------------------------------------------------------------
+
+    void lookupAddress_data() {
+        QTest::addColumn<QString>("bundleId");
+        QTest::addColumn<QByteArray>("expected");
+
+        QTest::newRow("plain") << QStringLiteral("com.tinyspeck.slackmacgap")
+                               << QByteArray("https://lookup.test/lookup?bundleId=com.tinyspeck.slackmacgap"
+                                             "&entity=macSoftware");
+        QTest::newRow("ampersand cannot add query items")
+            << QStringLiteral("com.x&entity=iPadSoftware")
+            << QByteArray(
+                   "https://lookup.test/lookup?bundleId=com.x%26entity%3DiPadSoftware&entity=macSoftware");
+        QTest::newRow("hash cannot cut the query")
+            << QStringLiteral("com.x#frag")
+            << QByteArray("https://lookup.test/lookup?bundleId=com.x%23frag&entity=macSoftware");
+        QTest::newRow("space") << QStringLiteral("com.x y")
+                               << QByteArray(
+                                      "https://lookup.test/lookup?bundleId=com.x%20y&entity=macSoftware");
+        QTest::newRow("plus stays a plus")
+            << QStringLiteral("com.x+y")
+            << QByteArray("https://lookup.test/lookup?bundleId=com.x%2By&entity=macSoftware");
+        QTest::newRow("percent stays a percent")
+            << QStringLiteral("com.x%20y")
+            << QByteArray("https://lookup.test/lookup?bundleId=com.x%2520y&entity=macSoftware");
+        QTest::newRow("non-ASCII")
+            << QStringLiteral("com.caf\u00e9")
+            << QByteArray("https://lookup.test/lookup?bundleId=com.caf%C3%A9&entity=macSoftware");
+        QTest::newRow("line feed") << QStringLiteral("com.x\nHost: evil")
+                                   << QByteArray("https://lookup.test/lookup?bundleId=com.x%0AHost%3A%20evil"
+                                                 "&entity=macSoftware");
+        QTest::newRow("empty") << QString()
+                               << QByteArray("https://lookup.test/lookup?bundleId=&entity=macSoftware");
+        QTest::newRow("lone surrogate") << QString(QChar(0xd800)) << QByteArray();
+    }
+    void lookupAddress() {
+        QFETCH(QString, bundleId);
+        QFETCH(QByteArray, expected);
+        const QUrl address = inventory::lookupAddress(QUrl(QStringLiteral("https://lookup.test")), bundleId);
+        if (expected.isEmpty()) {
+            QVERIFY(!address.isValid());
+            return;
+        }
+        QVERIFY(address.isValid());
+        QCOMPARE(address.toEncoded(), expected);
+        // The service reads back exactly two items: the identifier as it is, and the entity.
+        const QUrlQuery query(address);
+        QCOMPARE(query.queryItems(QUrl::FullyDecoded).size(), 2);
+        QCOMPARE(query.queryItemValue(QStringLiteral("bundleId"), QUrl::FullyDecoded), bundleId);
+        QCOMPARE(query.queryItemValue(QStringLiteral("entity"), QUrl::FullyDecoded),
+                 QStringLiteral("macSoftware"));
+    }
+
+    void addressNeedsAUsableHost_data() {
+        QTest::addColumn<QUrl>("host");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("port kept") << QUrl(QStringLiteral("http://127.0.0.1:8080"))
+                                   << QByteArray("http://127.0.0.1:8080/api/cask.json");
+        QTest::newRow("IPv6") << QUrl(QStringLiteral("http://[::1]:8080"))
+                              << QByteArray("http://[::1]:8080/api/cask.json");
+        QTest::newRow("a path of the host is ignored")
+            << QUrl(QStringLiteral("https://h.test/x/")) << QByteArray("https://h.test/api/cask.json");
+        QTest::newRow("none") << QUrl() << QByteArray();
+        QTest::newRow("relative") << QUrl(QStringLiteral("h.test")) << QByteArray();
+        QTest::newRow("no host") << QUrl(QStringLiteral("file:///tmp")) << QByteArray();
+    }
+    void addressNeedsAUsableHost() {
+        QFETCH(QUrl, host);
+        QFETCH(QByteArray, expected);
+        const QUrl address = inventory::endpointAddress(host, QStringLiteral("/api/cask.json"));
+        QCOMPARE(address.isValid(), !expected.isEmpty());
+        if (address.isValid())
+            QCOMPARE(address.toEncoded(), expected);
+    }
+
+    void endpointHostText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected"); // empty: refused
+        QTest::newRow("http with port")
+            << QStringLiteral("http://127.0.0.1:8080") << QStringLiteral("http://127.0.0.1:8080");
+        QTest::newRow("https") << QStringLiteral("https://lookup.test")
+                               << QStringLiteral("https://lookup.test");
+        QTest::newRow("a lone slash")
+            << QStringLiteral("http://127.0.0.1:8080/") << QStringLiteral("http://127.0.0.1:8080");
+        QTest::newRow("IPv6") << QStringLiteral("http://[::1]:9") << QStringLiteral("http://[::1]:9");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("no scheme") << QStringLiteral("127.0.0.1:8080") << QString();
+        QTest::newRow("other scheme") << QStringLiteral("ftp://h.test") << QString();
+        QTest::newRow("file") << QStringLiteral("file:///tmp") << QString();
+        QTest::newRow("no host") << QStringLiteral("http://") << QString();
+        QTest::newRow("a path") << QStringLiteral("http://h.test/api") << QString();
+        QTest::newRow("a query") << QStringLiteral("http://h.test?x=1") << QString();
+        QTest::newRow("a fragment") << QStringLiteral("http://h.test#x") << QString();
+        QTest::newRow("a user") << QStringLiteral("http://me:secret@h.test") << QString();
+        QTest::newRow("port out of range") << QStringLiteral("http://h.test:99999") << QString();
+        QTest::newRow("port not a number") << QStringLiteral("http://h.test:x") << QString();
+        QTest::newRow("a space") << QStringLiteral("http://h .test") << QString();
+    }
+    void endpointHostText() {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const auto host = inventory::parseEndpointHost(text);
+        QCOMPARE(host.has_value(), !expected.isEmpty());
+        if (host)
+            QCOMPARE(host->toString(), expected);
+    }
+
+    void defaultsArePublicHttpsHosts() {
+        const inventory::Endpoints endpoints = inventory::Endpoints::defaults();
+        for (const QUrl &host : {endpoints.caskCatalogue, endpoints.appStoreLookup, endpoints.webSearch,
+                                 endpoints.homebrewInstallScript}) {
+            QCOMPARE(inventory::parseEndpointHost(host.toString()), std::optional<QUrl>(host));
+            QCOMPARE(host.scheme(), QStringLiteral("https"));
+        }
+        QCOMPARE(endpoints.transferTimeout, std::chrono::milliseconds(60000));
+    }
+};
+
+QTEST_GUILESS_MAIN(CatalogueTest)
+#include "tst_catalogue.moc"
