@@ -710,64 +710,117 @@ private Q_SLOTS:
         QTest::addColumn<QString>("optBrew");   // "tool", "plain" (not executable), "folder" or ""
         QTest::addColumn<QString>("localBrew"); // likewise
         QTest::addColumn<OptionalText>("path");
-        QTest::addColumn<QStringList>("leaves");
         const OptionalText opt = QStringLiteral("/opt/homebrew/bin/brew");
         const OptionalText local = QStringLiteral("/usr/local/bin/brew");
         const QString tool = QStringLiteral("tool");
-        QTest::newRow("both: only the first runs")
-            << tool << tool << opt << QStringList{QStringLiteral("opt")};
-        QTest::newRow("only /usr/local")
-            << QString() << tool << local << QStringList{QStringLiteral("local")};
-        QTest::newRow("only /opt/homebrew") << tool << QString() << opt << QStringList{QStringLiteral("opt")};
-        QTest::newRow("neither") << QString() << QString() << OptionalText() << QStringList();
-        QTest::newRow("first exists but cannot run: the second")
-            << QStringLiteral("plain") << tool << local << QStringList{QStringLiteral("local")};
+        QTest::newRow("both: the first") << tool << tool << opt;
+        QTest::newRow("only /usr/local") << QString() << tool << local;
+        QTest::newRow("only /opt/homebrew") << tool << QString() << opt;
+        QTest::newRow("neither") << QString() << QString() << OptionalText();
+        QTest::newRow("first exists but cannot run: the second") << QStringLiteral("plain") << tool << local;
         QTest::newRow("a folder at the first path is no Homebrew")
-            << QStringLiteral("folder") << tool << local << QStringList{QStringLiteral("local")};
+            << QStringLiteral("folder") << tool << local;
     }
     void brewLocation() {
         QFETCH(QString, optBrew);
         QFETCH(QString, localBrew);
         QFETCH(OptionalText, path);
-        QFETCH(QStringList, leaves);
         FakeMac mac;
-        const auto place = [&](const QString &kind, const QString &where, const QByteArray &name) {
+        const auto place = [&](const QString &kind, const QString &where) {
             if (kind == QLatin1StringView("tool"))
-                mac.addTool(where, "[ \"$*\" = leaves ] && echo " + name + "\n");
+                mac.addTool(where, "exit 0\n");
             else if (kind == QLatin1StringView("plain"))
-                mac.writeFile(where, "#!/bin/sh\necho " + name + "\n");
+                mac.writeFile(where, "#!/bin/sh\n");
             else if (kind == QLatin1StringView("folder"))
                 mac.makeFolder(where);
         };
-        place(optBrew, QStringLiteral("/opt/homebrew/bin/brew"), "opt");
-        place(localBrew, QStringLiteral("/usr/local/bin/brew"), "local");
-        const InventoryEngine engine(mac.fileManager());
-        QCOMPARE(engine.brewPath(), path);
-        QCOMPARE(engine.runBrew({QStringLiteral("leaves")}), leaves);
+        place(optBrew, QStringLiteral("/opt/homebrew/bin/brew"));
+        place(localBrew, QStringLiteral("/usr/local/bin/brew"));
+        QCOMPARE(InventoryEngine(mac.fileManager()).brewPath(), path);
     }
 
-    void brewLines_data() {
-        QTest::addColumn<QByteArray>("output");
-        QTest::addColumn<QStringList>("lines");
-        QTest::newRow("empty lines dropped")
-            << QByteArray("git\n\nwget\n") << QStringList{QStringLiteral("git"), QStringLiteral("wget")};
-        QTest::newRow("spaces, tabs and carriage returns kept")
-            << QByteArray("  git  \n\twget\r\n")
-            << QStringList{QStringLiteral("  git  "), QStringLiteral("\twget\r")};
-        QTest::newRow("a line of spaces is a line") << QByteArray(" \n") << QStringList{QStringLiteral(" ")};
-        QTest::newRow("duplicates and order kept")
-            << QByteArray("b\na\nb")
-            << QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("b")};
-        QTest::newRow("nothing") << QByteArray() << QStringList();
-        QTest::newRow("only line feeds") << QByteArray("\n\n\n") << QStringList();
-        QTest::newRow("invalid UTF-8 empties the list") << QByteArray("git\n\xff\n") << QStringList();
+    // Homebrew's records, file by file: what each makes of a formula, a cask or a tap.
+    void homebrewRecords_data() {
+        QTest::addColumn<QString>("path"); // under /opt/homebrew
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QStringList>("formulae");
+        QTest::addColumn<QStringList>("casks");
+        QTest::addColumn<QStringList>("taps");
+        QTest::addColumn<QString>("remote"); // of the one tap; empty: none kept
+        const QStringList none;
+        const QStringList x{QStringLiteral("x")};
+        const QString keg = QStringLiteral("/Cellar/x/1.0/INSTALL_RECEIPT.json");
+        const QString caskReceipt = QStringLiteral("/Caskroom/x/.metadata/INSTALL_RECEIPT.json");
+        const QString tapConfig = QStringLiteral("/Library/Taps/Acme/homebrew-Tools/.git/config");
+        const QStringList acme{QStringLiteral("acme/tools")};
+        const auto config = [](const QByteArray &url) {
+            return "[remote \"origin\"]\n\turl = " + url + '\n';
+        };
+        QTest::newRow("keg as a dependency stays")
+            << keg << QByteArray(R"({"installed_on_request":false})") << none << none << none << QString();
+        QTest::newRow("keg without the key travels")
+            << keg << QByteArray("{}") << x << none << none << QString();
+        QTest::newRow("damaged receipt: kept, plain name")
+            << keg << QByteArray("{\"source\":") << x << none << none << QString();
+        QTest::newRow("receipt that is not a file: kept")
+            << QStringLiteral("/Cellar/x/1.0/INSTALL_RECEIPT.json/y") << QByteArray() << x << none << none
+            << QString();
+        QTest::newRow("third-party formula qualified")
+            << keg << QByteArray(R"({"source":{"tap":"acme/tools"}})")
+            << QStringList{QStringLiteral("acme/tools/x")} << none << none << QString();
+        QTest::newRow("a tap that is no tap name: plain")
+            << keg << QByteArray(R"({"source":{"tap":"../../x/y"}})") << x << none << none << QString();
+        QTest::newRow("cask from a third-party tap")
+            << caskReceipt << QByteArray(R"({"source":{"tap":"acme/tools"}})") << none
+            << QStringList{QStringLiteral("acme/tools/x")} << none << QString();
+        QTest::newRow("cask from Homebrew's tap")
+            << caskReceipt << QByteArray(R"({"source":{"tap":"homebrew/cask"}})") << none << x << none
+            << QString();
+        QTest::newRow("cask without receipt, saved rb file: plain")
+            << QStringLiteral("/Caskroom/x/.metadata/1.0/20240101000000.000/Casks/x.rb")
+            << QByteArray("cask \"x\" do\nend\n") << none << x << none << QString();
+        QTest::newRow("cask without receipt, saved json names its tap")
+            << QStringLiteral("/Caskroom/x/.metadata/1.0/20240101000000.000/Casks/x.json")
+            << QByteArray(R"({"full_token":"acme/tools/x"})") << none
+            << QStringList{QStringLiteral("acme/tools/x")} << none << QString();
+        QTest::newRow("a file in the Caskroom is no cask")
+            << QStringLiteral("/Caskroom/x") << QByteArray("x") << none << none << none << QString();
+        QTest::newRow("tap at its default address")
+            << tapConfig << config("https://github.com/acme/homebrew-tools.git") << none << none << acme
+            << QString();
+        QTest::newRow("tap elsewhere: credentials and query dropped")
+            << tapConfig << config("https://jo:tok@git.example.com/acme/tools.git?token=abc") << none << none
+            << acme << QStringLiteral("https://git.example.com/acme/tools.git");
+        QTest::newRow("ssh remote not kept") << tapConfig << config("git@github.com:acme/homebrew-tools.git")
+                                             << none << none << acme << QString();
+        QTest::newRow("http remote not kept")
+            << tapConfig << config("http://git.example.com/acme/tools") << none << none << acme << QString();
+        QTest::newRow("two urls: git alone could say")
+            << tapConfig << config("https://a.example/x") + "\turl = https://b.example/y\n"
+            << none << none << acme << QString();
+        QTest::newRow("quoted url: git alone could say")
+            << tapConfig << config("\"https://a.example/x\"") << none << none << acme << QString();
+        QTest::newRow("an include may override the remote")
+            << tapConfig << "[include]\n\tpath = x\n" + config("https://a.example/x") << none << none << acme
+            << QString();
+        QTest::newRow("url of another remote ignored")
+            << tapConfig << QByteArray("[remote \"fork\"]\n\turl = https://a.example/x\n") << none << none
+            << acme << QString();
     }
-    void brewLines() {
-        QFETCH(QByteArray, output);
-        QFETCH(QStringList, lines);
+    void homebrewRecords() {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, contents);
+        QFETCH(QStringList, formulae);
+        QFETCH(QStringList, casks);
+        QFETCH(QStringList, taps);
+        QFETCH(QString, remote);
         FakeMac mac;
-        mac.addTool(QStringLiteral("/opt/homebrew/bin/brew"), printfBytes(output));
-        QCOMPARE(InventoryEngine(mac.fileManager()).runBrew({QStringLiteral("tap")}), lines);
+        mac.writeFile(QStringLiteral("/opt/homebrew") + path, contents);
+        const model::Manifest manifest = InventoryEngine(mac.fileManager()).readManifestWithoutApps();
+        QCOMPARE(manifest.brewFormulae, formulae);
+        QCOMPARE(manifest.brewCasks, casks);
+        QCOMPARE(manifest.brewTaps, taps);
+        QCOMPARE(manifest.brewTapRemotes.value(QStringLiteral("acme/tools")), remote);
     }
 
     // --- login and background items --------------------------------------------------------------
@@ -818,7 +871,6 @@ private Q_SLOTS:
         QVERIFY(engine.readLegacyLoginItems().isEmpty());
         QVERIFY(engine.readBackgroundItems().isEmpty());
         QVERIFY(!engine.brewPath());
-        QVERIFY(engine.runBrew({QStringLiteral("leaves")}).isEmpty());
     }
 
     void backgroundItemDump_data() {
@@ -905,6 +957,9 @@ private Q_SLOTS:
         QCOMPARE(manifest.backgroundItems, sampleMac::expectedBackgroundItems());
         QCOMPARE(manifest.brewFormulae, sampleMac::expectedFormulae());
         QCOMPARE(manifest.brewTaps, sampleMac::expectedTaps());
+        QCOMPARE(manifest.brewCasks, sampleMac::expectedCasks());
+        QCOMPARE(manifest.brewTapRemotes, sampleMac::expectedTapRemotes());
+        QVERIFY2(!sampleMac::brewRan(mac), "the scan ran brew");
     }
 
     // A Mac under a root names itself from its own disk; what is missing there is taken from the

@@ -169,17 +169,66 @@ inline QByteArray backgroundDump() {
     return file.readAll();
 }
 
-// brew at both locations (only the first may ever run), osascript and sfltool. Between them they
-// print noise on standard error, flood it with a megabyte, and keep lines with trailing spaces.
+// A kegs's receipt as Homebrew writes it (only the members the scan reads, among others).
+inline QByteArray kegReceipt(bool onRequest, const char *tap) {
+    return QByteArray(R"({"homebrew_version":"4.4.9","used_options":[],"installed_as_dependency":)") +
+           (onRequest ? "false" : "true") + R"(,"installed_on_request":)" + (onRequest ? "true" : "false") +
+           R"(,"source":{"spec":"stable","tap":")" + tap + R"("}})";
+}
+
+// Homebrew in both prefixes, as Migration Assistant leaves it on Apple silicon: kegs (one installed as
+// a dependency, one in both prefixes, one from a third-party tap), casks with and without receipts, a
+// tap cloned from its own address with a token in it, and a tap Homebrew has since retired.
+inline void addHomebrew(FakeMac &mac) {
+    const QString opt = QStringLiteral("/opt/homebrew");
+    const QString local = QStringLiteral("/usr/local");
+    mac.writeFile(opt + QStringLiteral("/Cellar/git/2.47.1/INSTALL_RECEIPT.json"),
+                  kegReceipt(true, "homebrew/core"));
+    mac.writeFile(opt + QStringLiteral("/Cellar/wget/1.25.0/INSTALL_RECEIPT.json"),
+                  kegReceipt(true, "homebrew/core"));
+    mac.writeFile(opt + QStringLiteral("/Cellar/pcre2/10.44/INSTALL_RECEIPT.json"),
+                  kegReceipt(false, "homebrew/core"));
+    // An older keg left behind by an upgrade; opt/pcre2 links the installed one, pulled in as a
+    // dependency, and that one decides.
+    mac.writeFile(opt + QStringLiteral("/Cellar/pcre2/10.43/INSTALL_RECEIPT.json"),
+                  kegReceipt(true, "homebrew/core"));
+    mac.makeFolder(opt + QStringLiteral("/opt"));
+    QFile::link(QStringLiteral("../Cellar/pcre2/10.44"), mac.local(opt + QStringLiteral("/opt/pcre2")));
+    mac.writeFile(opt + QStringLiteral("/Cellar/terraform/1.5.7/INSTALL_RECEIPT.json"),
+                  kegReceipt(true, "hashicorp/tap"));
+    mac.writeFile(local + QStringLiteral("/Cellar/git/2.39.0/INSTALL_RECEIPT.json"),
+                  kegReceipt(true, "homebrew/core"));
+    mac.writeFile(local + QStringLiteral("/Cellar/htop/3.3.0/INSTALL_RECEIPT.json"),
+                  kegReceipt(true, "homebrew/core"));
+
+    mac.writeFile(opt + QStringLiteral("/Caskroom/ngrok/.metadata/INSTALL_RECEIPT.json"),
+                  R"({"installed_on_request":true,"source":{"path":"","tap":"homebrew/cask"}})");
+    // From before receipts: the saved cask file from the API names the tap.
+    mac.writeFile(
+        opt + QStringLiteral("/Caskroom/font-jetbrains-mono/.metadata/2.304/20240101120000.000/"
+                             "Casks/font-jetbrains-mono.json"),
+        R"({"token":"font-jetbrains-mono","full_token":"font-jetbrains-mono","tap":"homebrew/cask"})");
+    mac.writeFile(opt + QStringLiteral("/Caskroom/.DS_Store"), QByteArray("\0\0\0\1Bud1", 8));
+    mac.writeFile(local + QStringLiteral("/Caskroom/gizmo/.metadata/INSTALL_RECEIPT.json"),
+                  R"({"source":{"tap":"acme/tools"}})");
+
+    mac.writeFile(
+        opt + QStringLiteral("/Library/Taps/hashicorp/homebrew-tap/.git/config"),
+        "[core]\n\tbare = false\n[remote \"origin\"]\n\turl = https://github.com/hashicorp/homebrew-tap\n");
+    mac.writeFile(opt + QStringLiteral("/Library/Taps/homebrew/homebrew-cask-fonts/.git/config"),
+                  "[remote \"origin\"]\n\turl = https://github.com/Homebrew/homebrew-cask-fonts.git\n");
+    mac.writeFile(
+        local + QStringLiteral("/Homebrew/Library/Taps/acme/homebrew-tools/.git/config"),
+        "[remote \"origin\"]\n\turl = https://jo:ghp_s3cret@git.example.com/acme/homebrew-tools.git\n");
+}
+
+// brew at both locations, which a scan must never run: each leaves a mark when it is. osascript and
+// sfltool print noise on standard error, flood it with a megabyte, and keep lines with trailing spaces.
 inline void addTools(FakeMac &mac) {
-    mac.addTool(QStringLiteral("/opt/homebrew/bin/brew"), "echo 'Warning: brew is noisy' >&2\n"
-                                                          "case \"$*\" in\n"
-                                                          "  leaves) printf 'git\\n\\nwget  \\n' ;;\n"
-                                                          "  tap) printf 'homebrew/cask-fonts\\n' ;;\n"
-                                                          "  *) echo \"unexpected: $*\" ;;\n"
-                                                          "esac\n"
-                                                          "exit 1\n");
-    mac.addTool(QStringLiteral("/usr/local/bin/brew"), "printf 'the-wrong-brew\\n'\n");
+    addHomebrew(mac);
+    for (const QString &brew :
+         {QStringLiteral("/opt/homebrew/bin/brew"), QStringLiteral("/usr/local/bin/brew")})
+        mac.addTool(brew, "touch \"$0.ran\"\nprintf 'git\\n'\n");
     mac.addTool(QStringLiteral("/usr/bin/osascript"),
                 "if [ \"$#\" = 2 ] && [ \"$1\" = -e ] && [ \"$2\" = 'tell application \"System Events\" to "
                 "get the name of every login item' ]; then\n"
@@ -204,11 +253,29 @@ inline QList<model::BackgroundItem> expectedBackgroundItems() {
 }
 
 inline QStringList expectedFormulae() {
-    return {QStringLiteral("git"), QStringLiteral("wget  ")};
+    return {QStringLiteral("git"), QStringLiteral("hashicorp/tap/terraform"), QStringLiteral("htop"),
+            QStringLiteral("wget")};
 }
 
 inline QStringList expectedTaps() {
-    return {QStringLiteral("homebrew/cask-fonts")};
+    return {QStringLiteral("acme/tools"), QStringLiteral("hashicorp/tap"),
+            QStringLiteral("homebrew/cask-fonts")};
+}
+
+inline QStringList expectedCasks() {
+    return {QStringLiteral("acme/tools/gizmo"), QStringLiteral("font-jetbrains-mono"),
+            QStringLiteral("ngrok")};
+}
+
+inline QMap<QString, QString> expectedTapRemotes() {
+    return {
+        {QStringLiteral("acme/tools"), QStringLiteral("https://git.example.com/acme/homebrew-tools.git")}};
+}
+
+// A scan ran one of the brew stand-ins.
+inline bool brewRan(const FakeMac &mac) {
+    return QFile::exists(mac.local(QStringLiteral("/opt/homebrew/bin/brew.ran"))) ||
+           QFile::exists(mac.local(QStringLiteral("/usr/local/bin/brew.ran")));
 }
 
 } // namespace sampleMac
